@@ -1,5 +1,11 @@
 #include "library/LibraryStore.h"
 #include "LibraryTree.h"
+#include "framework/SettingsStore.h"
+#include "library/LibraryFolders.h"
+#include "library/LibraryJob.h"
+#include "library/LibraryLocation.h"
+#include "library/NamedRoots.h"
+#include "library/PostgresIndex.h"
 #include "library/ScanLock.h"
 #include "library/SqliteIndexFile.h"
 
@@ -7,8 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -83,14 +92,26 @@ JointFields Joint(int number, const QString& job) {
 }
 } // namespace
 
+class LibraryStores : public ::testing::TestWithParam<Store> {};
+
 // Rows stay unique and values are bound, never pasted; a joint is its
 // machine, time and number, so copies with appended notes and a cut
-// download are versions of one joint, and the whole report is shown.
-TEST(LibraryStore, JointsAreKeyedByMachineTimeAndNumber) {
+// download are versions of one joint, and the whole report is shown. The
+// filters run in the store and match alike on both: any case of any
+// script, a NUL a server cannot keep, dates, verdicts, states.
+TEST_P(LibraryStores, JointsAreKeyedByMachineTimeAndNumber) {
     QTemporaryDir dir;
-    CLibraryStore store(dir.path() + QStringLiteral("/sub/library.sqlite"));
+    const TestLibrary lib(GetParam(), dir.path() + QStringLiteral("/sub/library.sqlite"));
+    ASSERT_TRUE(lib.Ready()) << qPrintable(lib.Error());
+    CLibraryStore store(lib.database);
     ASSERT_EQ(store.Open(CLibraryStore::Mode::Write), CLibraryStore::OpenResult::Ok)
         << qPrintable(store.Message());
+    // A writer on a server writes only under the scan lock.
+    CScanLock lock(store);
+    if (store.IsServer()) {
+        ASSERT_EQ(lock.Take(QStringLiteral("test"), 0), CScanLock::Taken)
+            << qPrintable(lock.Error());
+    }
     LibraryRoot root;
     root.key = root.source = QStringLiteral("/r");
     const qint64 id = store.PutRoot(root);
@@ -113,11 +134,11 @@ TEST(LibraryStore, JointsAreKeyedByMachineTimeAndNumber) {
     const qint64 v3 = store.PutVersion(QByteArray(32, 'c'), 9, cut);
     ASSERT_GT(v1, 0);
     EXPECT_EQ(store.PutVersion(QByteArray(32, 'a'), 10, whole), v1);
-    ASSERT_TRUE(store.PutFile(id, "a.kjr", QStringLiteral("a.kjr"), 10, 5, v1, QString()));
-    ASSERT_TRUE(store.PutFile(id, "a.kjr", QStringLiteral("a.kjr"), 10, 6, v1, QString()));
-    ASSERT_TRUE(store.PutFile(id, "b.kjr", QStringLiteral("b.kjr"), 11, 5, v2, QString()));
-    ASSERT_TRUE(store.PutFile(id, "a (incomplete).kjr", QStringLiteral("a (incomplete).kjr"), 9, 5,
-                              v3, QString()));
+    ASSERT_TRUE(store.PutFile(id, "a.kjr", "a.kjr", QStringLiteral("a.kjr"), 10, 5, v1, QString()));
+    ASSERT_TRUE(store.PutFile(id, "a.kjr", "a.kjr", QStringLiteral("a.kjr"), 10, 6, v1, QString()));
+    ASSERT_TRUE(store.PutFile(id, "b.kjr", "b.kjr", QStringLiteral("b.kjr"), 11, 5, v2, QString()));
+    ASSERT_TRUE(store.PutFile(id, "a (incomplete).kjr", "a (incomplete).kjr",
+                              QStringLiteral("a (incomplete).kjr"), 9, 5, v3, QString()));
     ASSERT_TRUE(store.PutVersion(QByteArray(32, 'd'), 9, Joint(5, QStringLiteral("J-2"))) > 0);
     ASSERT_TRUE(store.Tidy()); // the version no file holds goes
     const auto joints = store.Joints();
@@ -132,7 +153,73 @@ TEST(LibraryStore, JointsAreKeyedByMachineTimeAndNumber) {
     EXPECT_EQ(j.copies[0].display, QStringLiteral("/r/b.kjr"));
     EXPECT_EQ(j.status, QStringLiteral("present"));
     EXPECT_EQ(store.FilesOfRoot(id)->value("a.kjr").mtimeMs, 6);
+
+    // Joints to filter: an employee in capitals, notes with a NUL, a
+    // verdict, another day; and a file that is no report.
+    JointFields other = Joint(7, QStringLiteral("Straße 9"));
+    other.employee = QStringLiteral("MÜLLER");
+    other.notes = QStringLiteral("before\u0000after");
+    other.verdict = QStringLiteral("fail");
+    other.dateTime = QStringLiteral("2024-03-09 08:00:00");
+    const qint64 v4 = store.PutVersion(QByteArray(32, 'e'), 12, other);
+    ASSERT_GT(v4, 0) << qPrintable(store.Message());
+    ASSERT_TRUE(store.PutFile(id, "c.kjr", "c.kjr", QStringLiteral("c.kjr"), 12, 5, v4, QString()));
+    ASSERT_TRUE(store.PutFile(id, "x.kjr", "x.kjr", QStringLiteral("x.kjr"), 3, 5, 0,
+                              QStringLiteral("not a joint report")));
+    const auto numbers = [&](const JointFilter& f) {
+        QList<int> found;
+        for (const JointRow& r : store.Joints(f).value_or(std::vector<JointRow>()))
+            found << (r.id > 0 ? r.fields.jointNumber : -1);
+        return found;
+    };
+    JointFilter f;
+    EXPECT_EQ(numbers(f), (QList<int>{4, 7}));
+    f.search = QStringLiteral("müller");
+    EXPECT_EQ(numbers(f), QList<int>{7});
+    f.search = QStringLiteral("drop table");
+    EXPECT_EQ(numbers(f), QList<int>{4});
+    f.search = QStringLiteral("%");
+    EXPECT_TRUE(numbers(f).isEmpty());
+    f = JointFilter();
+    f.job = QStringLiteral("STRASSE");
+    EXPECT_TRUE(numbers(f).isEmpty()); // case is folded, letters are not spelled out
+    f.job = QStringLiteral("STRAẞE 9");
+    EXPECT_EQ(numbers(f), QList<int>{7});
+    f = JointFilter();
+    f.since = QDate(2024, 3, 3);
+    EXPECT_EQ(numbers(f), QList<int>{7});
+    f.since = QDate();
+    f.until = QDate(2024, 3, 2);
+    EXPECT_EQ(numbers(f), QList<int>{4});
+    f = JointFilter();
+    f.verdict = QStringLiteral("fail");
+    EXPECT_EQ(numbers(f), QList<int>{7});
+    f = JointFilter();
+    f.status = QStringLiteral("unreadable");
+    EXPECT_EQ(numbers(f), QList<int>{-1});
+    f.status = QStringLiteral("all");
+    EXPECT_EQ(numbers(f), (QList<int>{4, 7, -1}));
+    f.newest = 1; // the newest that passes; a file that is no report is none
+    EXPECT_EQ(numbers(f), QList<int>{7});
+    f.job = QStringLiteral("j'1");
+    EXPECT_EQ(numbers(f), QList<int>{4});
+    f = JointFilter();
+    f.status = QStringLiteral("offline");
+    EXPECT_TRUE(numbers(f).isEmpty());
+    const auto rows = store.Joints(JointFilter());
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[1].fields.notes, QStringLiteral("before\ufffdafter"));
+    // The root goes away on this host: its joints and its unreadable file
+    // are offline, not missing.
+    root.reachable = false;
+    ASSERT_TRUE(store.SetRootState(root));
+    f = JointFilter();
+    f.status = QStringLiteral("offline");
+    EXPECT_EQ(numbers(f), (QList<int>{4, 7, -1}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, LibraryStores, ::testing::Values(Store::SQLite, Store::PostgreSQL),
+                         StoreName);
 
 // The index is a cache, but what lies at the path it is given may be
 // anyone's: a file that is not ours is refused and left exactly as it is
@@ -172,6 +259,7 @@ TEST(LibraryStore, OnlyOurOwnDamagedIndexIsSetAside) {
         ASSERT_TRUE(store.Begin());
         for (int i = 0; i < 400; ++i)
             ASSERT_TRUE(store.PutFile(id, QByteArray("report ") + QByteArray::number(i) + ".kjr",
+                                      QByteArray("report ") + QByteArray::number(i) + ".kjr",
                                       QStringLiteral("report %1.kjr").arg(i), i, i, 0,
                                       QStringLiteral("not a joint report")));
         ASSERT_TRUE(store.Commit());
@@ -392,17 +480,296 @@ TEST(LibraryStore, ScanLockNamesItsHolderAndCanBeWaitedFor) {
     release.join();
 }
 
+// Where the library is: a file, or a server's database named by a URL
+// that never carries a password; --database, else the environment, else
+// the settings file, else the standard file.
+TEST(LibraryLocation, AddressesAndWhereTheyComeFrom) {
+    LibraryLocation l = ParseLibraryLocation(QStringLiteral("postgresql://clerk@nas:5433/joints"));
+    EXPECT_TRUE(l.server && l.error.isEmpty()) << qPrintable(l.error);
+    EXPECT_EQ(l.user, QStringLiteral("clerk"));
+    EXPECT_EQ(l.host, QStringLiteral("nas"));
+    EXPECT_EQ(l.port, 5433);
+    EXPECT_EQ(l.database, QStringLiteral("joints"));
+    l = ParseLibraryLocation(QStringLiteral("postgres://%2Frun%2Fpostgresql/joints"));
+    EXPECT_EQ(l.host, QStringLiteral("/run/postgresql"));
+    EXPECT_EQ(l.Display(), QStringLiteral("postgresql:///joints?host=/run/postgresql"));
+    l = ParseLibraryLocation(QStringLiteral("postgresql:///joints?host=/tmp/s&sslmode=require"));
+    EXPECT_EQ(l.host, QStringLiteral("/tmp/s"));
+    EXPECT_EQ(l.options, QStringList{QStringLiteral("sslmode='require'")});
+    l = ParseLibraryLocation(QStringLiteral("postgresql://[::1]:6000/j"));
+    EXPECT_EQ(l.host, QStringLiteral("::1"));
+    EXPECT_EQ(l.Display(), QStringLiteral("postgresql://[::1]:6000/j"));
+    for (const char* bad :
+         {"postgresql://clerk:secret@nas/joints", "postgresql://nas/joints?password=secret",
+          "postgresql://nas", "postgresql://nas:99999/j", "postgresql://a,b/j",
+          "postgresql://nas/j?sslrootcert=x'y", "postgresql://nas/j?options=-c%20x"}) {
+        l = ParseLibraryLocation(QString::fromLatin1(bad));
+        EXPECT_TRUE(l.server && !l.error.isEmpty()) << bad;
+        EXPECT_FALSE(l.error.contains(QLatin1String("secret"))) << qPrintable(l.error);
+    }
+    EXPECT_TRUE(ParseLibraryLocation(QStringLiteral("postgresql://u:pw@h/d"))
+                    .error.contains(QLatin1String("~/.pgpass")));
+    l = ParseLibraryLocation(QStringLiteral("jobs.sqlite"));
+    EXPECT_FALSE(l.server);
+    EXPECT_EQ(l.path, QDir::current().absoluteFilePath(QStringLiteral("jobs.sqlite")));
+
+    const QByteArray env = qgetenv("VTQ_LIBRARY_DB");
+    qunsetenv("VTQ_LIBRARY_DB");
+    EXPECT_EQ(ChosenLibraryDatabase(), StandardLibraryDatabase());
+    WriteSettingText(kKeyLibrary, QStringLiteral("Database"),
+                     QStringLiteral(" postgresql://nas/joints "));
+    EXPECT_EQ(ChosenLibraryDatabase(), QStringLiteral("postgresql://nas/joints"));
+    qputenv("VTQ_LIBRARY_DB", "/tmp/x.sqlite");
+    EXPECT_EQ(ChosenLibraryDatabase(), QStringLiteral("/tmp/x.sqlite"));
+    EXPECT_EQ(ChosenLibraryDatabase(QStringLiteral("given")), QStringLiteral("given"));
+    if (env.isEmpty())
+        qunsetenv("VTQ_LIBRARY_DB");
+    else
+        qputenv("VTQ_LIBRARY_DB", env);
+}
+
+// A server's library is made only by init-database, in schemas of its own,
+// and upgraded only by init-database --upgrade; a database that is empty,
+// holds others' tables, is of a newer major version or may not be read by
+// the login is refused with what to do, and nothing is made there.
+TEST(LibraryPostgreSQL, MadeAndUpgradedOnlyByInitDatabase) {
+    TestDatabase db;
+    ASSERT_TRUE(db.Ready()) << qPrintable(db.Error());
+    const auto open = [&](CLibraryStore::Mode mode, const QString& url) {
+        CLibraryStore store(url);
+        const CLibraryStore::OpenResult result = store.Open(mode);
+        return std::make_pair(result, store.Message());
+    };
+    auto [result, message] = open(CLibraryStore::Mode::Write, db.Url());
+    EXPECT_EQ(result, CLibraryStore::OpenResult::Failed);
+    EXPECT_TRUE(message.contains(QLatin1String("init-database"))) << qPrintable(message);
+    ASSERT_TRUE(db.Admin({QStringLiteral("CREATE TABLE photos(id INTEGER)")}));
+    std::tie(result, message) = open(CLibraryStore::Mode::Read, db.Url());
+    EXPECT_EQ(result, CLibraryStore::OpenResult::Foreign);
+    EXPECT_TRUE(message.contains(QLatin1String("holds other tables"))) << qPrintable(message);
+    // Nothing was made by either.
+    QString error;
+    EXPECT_TRUE(db.Admin({QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_namespace "
+                                         "WHERE nspname LIKE 'vtq%') THEN RAISE 'made'; END IF; "
+                                         "END $$")},
+                         &error))
+        << qPrintable(error);
+
+    // Made as version 3 and upgraded: what it held is kept, and filtered.
+    SetInitVersionForTests(3);
+    CLibraryStore init(db.Url());
+    EXPECT_EQ(init.Init(false), CLibraryStore::OpenResult::Ok) << qPrintable(init.Message());
+    SetInitVersionForTests(0);
+    ASSERT_TRUE(db.Admin(
+        {QStringLiteral("SET search_path TO vtq_library"),
+         QStringLiteral("INSERT INTO roots(id, kind, key, added_at) VALUES(1, 'path', '/r', 0)"),
+         QStringLiteral("INSERT INTO root_hosts(root_id, host, path, path_text, reachable) "
+                        "VALUES(1, '%1', '\\x2f72', '/r', 1)")
+             .arg(QSysInfo::machineHostName()),
+         QStringLiteral("INSERT INTO joints(id, machine_id, date_time, joint_number) VALUES(1, "
+                        "'M-7', '2024-03-02 14:30:05', 4)"),
+         QStringLiteral("INSERT INTO versions(id, sha256, joint_id, size, job, employee, model, "
+                        "material, size_text, heater_temp, samples, duration, max_pressure, "
+                        "press_unit, demo, notes, first_seen) VALUES(1, '\\x01', 1, 10, 'Job "
+                        "MÜLLER', 'E-1', '', '', '', '', 100, 20, 300, 'psi', 0, '', 0)"),
+         QStringLiteral("UPDATE joints SET current_version_id = 1"),
+         QStringLiteral("INSERT INTO files(root_id, relpath, relpath_text, size, mtime_ms, "
+                        "version_id) VALUES(1, '\\x612e6b6a72', 'a.kjr', 10, 5, 1)"),
+         QStringLiteral("INSERT INTO vtq_reviews.reviews_meta VALUES('kept', 'yes')")},
+        &error))
+        << qPrintable(error);
+    for (const auto mode : {CLibraryStore::Mode::Read, CLibraryStore::Mode::Write}) {
+        std::tie(result, message) = open(mode, db.Url());
+        EXPECT_EQ(result, CLibraryStore::OpenResult::Older);
+        EXPECT_TRUE(message.contains(QLatin1String("init-database --upgrade")))
+            << qPrintable(message);
+    }
+    EXPECT_EQ(init.Init(false), CLibraryStore::OpenResult::Older);
+    EXPECT_EQ(init.Init(true), CLibraryStore::OpenResult::Ok) << qPrintable(init.Message());
+    EXPECT_EQ(init.Init(false), CLibraryStore::OpenResult::Ok);
+    EXPECT_TRUE(init.Message().contains(QLatin1String("up to date")));
+    {
+        CLibraryStore reader(db.Url());
+        ASSERT_EQ(reader.Open(CLibraryStore::Mode::Read), CLibraryStore::OpenResult::Ok)
+            << qPrintable(reader.Message());
+        JointFilter f;
+        f.job = QStringLiteral("müller");
+        const auto rows = reader.Joints(f);
+        ASSERT_TRUE(rows.has_value()) << qPrintable(reader.Message());
+        ASSERT_EQ(rows->size(), 1u);
+        EXPECT_EQ((*rows)[0].files, QStringList{QStringLiteral("/r/a.kjr")});
+        // A reader's session writes nothing.
+        EXPECT_FALSE(reader.SetSetting(QStringLiteral("k"), QStringLiteral("v")));
+    }
+    EXPECT_TRUE(db.Admin({QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM "
+                                         "vtq_reviews.reviews_meta WHERE key = 'kept') THEN "
+                                         "RAISE 'lost'; END IF; END $$")}));
+
+    // A later version of the same major is opened; another major is not.
+    ASSERT_TRUE(db.Admin({QStringLiteral("UPDATE vtq_library.schema_version SET version = 9")}));
+    EXPECT_EQ(open(CLibraryStore::Mode::Read, db.Url()).first, CLibraryStore::OpenResult::Ok);
+    ASSERT_TRUE(db.Admin({QStringLiteral("UPDATE vtq_library.schema_version SET major = 2")}));
+    std::tie(result, message) = open(CLibraryStore::Mode::Write, db.Url());
+    EXPECT_EQ(result, CLibraryStore::OpenResult::TooNew);
+    EXPECT_TRUE(message.contains(QLatin1String("newer program")));
+    EXPECT_EQ(init.Init(true), CLibraryStore::OpenResult::TooNew);
+    ASSERT_TRUE(db.Admin({QStringLiteral("UPDATE vtq_library.schema_version SET major = 1")}));
+
+    // A desk's login reads only what it was granted.
+    ASSERT_TRUE(db.Admin({QStringLiteral("DROP ROLE IF EXISTS %1_clerk").arg(db.Name()),
+                          QStringLiteral("CREATE ROLE %1_clerk LOGIN").arg(db.Name())}));
+    const QString clerk = QString(db.Url()).replace(QStringLiteral("://vtq@"),
+                                                    QStringLiteral("://%1_clerk@").arg(db.Name()));
+    std::tie(result, message) = open(CLibraryStore::Mode::Read, clerk);
+    EXPECT_EQ(result, CLibraryStore::OpenResult::Failed);
+    EXPECT_TRUE(message.contains(QLatin1String("may not be read by this login")))
+        << qPrintable(message);
+    ASSERT_TRUE(
+        db.Admin({QStringLiteral("GRANT USAGE ON SCHEMA vtq_library TO %1_clerk").arg(db.Name()),
+                  QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA vtq_library TO "
+                                 "%1_clerk")
+                      .arg(db.Name())}));
+    EXPECT_EQ(open(CLibraryStore::Mode::Read, clerk).first, CLibraryStore::OpenResult::Ok);
+    LibraryJob job;
+    job.database = clerk;
+    job.scan = true;
+    const LibraryJobResult denied = RunLibraryJob(job);
+    EXPECT_EQ(denied.outcome, LibraryJobResult::Failed);
+    EXPECT_TRUE(denied.message.contains(QLatin1String("may not be written by this login")))
+        << qPrintable(denied.message);
+
+    // A server that is not there, a login it does not know, a database it
+    // does not have: each said for what it is.
+    const QString socket = QUrl::toPercentEncoding(PgTestSocket());
+    for (const auto& [url, said] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("postgresql://vtq@%2Fnowhere/x"), QStringLiteral("cannot be reached")},
+             {QStringLiteral("postgresql://nobody@%1/%2").arg(socket, db.Name()),
+              QStringLiteral("refused the login")},
+             {QStringLiteral("postgresql://vtq@%1/nothing_here").arg(socket),
+              QStringLiteral("is not on its server")}}) {
+        std::tie(result, message) = open(CLibraryStore::Mode::Read, url);
+        EXPECT_EQ(result, CLibraryStore::OpenResult::Failed);
+        EXPECT_TRUE(message.contains(said)) << qPrintable(message);
+    }
+    db.Admin({QStringLiteral("DROP OWNED BY %1_clerk").arg(db.Name()),
+              QStringLiteral("DROP ROLE %1_clerk").arg(db.Name())});
+}
+
+// On a server the scan lock is the writer's session's: whoever finds it
+// taken learns who holds it, a holder whose session ended is never shown,
+// and a session that no longer holds it commits nothing.
+TEST(LibraryPostgreSQL, ScanLockIsTheWritersSession) {
+    QTemporaryDir dir;
+    const TestLibrary lib(Store::PostgreSQL, QString());
+    ASSERT_TRUE(lib.Ready()) << qPrintable(lib.Error());
+    auto first = std::make_unique<CLibraryStore>(lib.database);
+    ASSERT_EQ(first->Open(CLibraryStore::Mode::Write), CLibraryStore::OpenResult::Ok);
+    CScanLock held(*first);
+    ASSERT_EQ(held.Take(QStringLiteral("vtq-library scan"), 1714644003000), CScanLock::Taken)
+        << qPrintable(held.Error());
+    CLibraryStore second(lib.database);
+    ASSERT_EQ(second.Open(CLibraryStore::Mode::Write), CLibraryStore::OpenResult::Ok);
+    CScanLock waiting(second);
+    EXPECT_EQ(waiting.Take(QStringLiteral("the window"), 0, 200), CScanLock::Busy);
+    EXPECT_EQ(waiting.Holder(),
+              QStringLiteral("vtq-library scan (process %1 on %2) has held it since 2024-05-02 "
+                             "10:00:03 UTC")
+                  .arg(QCoreApplication::applicationPid())
+                  .arg(QSysInfo::machineHostName()));
+
+    // The lock gone from under the session (as through a pooler that hands
+    // sessions around): its next commit is refused and nothing is written.
+    {
+        QSqlQuery q(first->Connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT pg_advisory_unlock_all()")));
+    }
+    ASSERT_TRUE(first->Begin());
+    LibraryRoot root;
+    root.key = root.source = QStringLiteral("/r");
+    EXPECT_GT(first->PutRoot(root), 0);
+    EXPECT_FALSE(first->Commit());
+    EXPECT_TRUE(first->Message().contains(QLatin1String("no longer holds")))
+        << qPrintable(first->Message());
+    EXPECT_EQ(second.Roots()->size(), 0u);
+
+    // Taken again, then its session ended by the server: the lock goes with
+    // it, and its row is shown to nobody.
+    ASSERT_EQ(waiting.Take(QStringLiteral("the window"), 0), CScanLock::Taken);
+    waiting.Release();
+    held.Release();
+    ASSERT_EQ(held.Take(QStringLiteral("vtq-library scan"), 1714644003000), CScanLock::Taken);
+    ASSERT_TRUE(lib.Server()->Admin({QStringLiteral(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
+        "'vtq-library writer' AND pid IN (SELECT pid FROM vtq_library.scan_holder)")}));
+    EXPECT_EQ(ServerScanHolder(second.Connection()), QString());
+    EXPECT_EQ(waiting.Take(QStringLiteral("the window"), 0, 10000), CScanLock::Taken);
+    EXPECT_TRUE(ServerScanHolder(second.Connection()).startsWith(QStringLiteral("the window")));
+}
+
+// The server restarted in the middle of a scan: the scan stops there and
+// says so, what it committed stays, and the next scan goes on from it
+// without reading anything twice.
+TEST(LibraryPostgreSQL, ServerRestartedInTheMiddleOfAScan) {
+    OwnTestServer server;
+    ASSERT_TRUE(server.Ready()) << qPrintable(server.Error());
+    const QString url = server.NewDatabase(QStringLiteral("office"));
+    ASSERT_FALSE(url.isEmpty()) << qPrintable(server.Error());
+    CLibraryStore made(url);
+    ASSERT_EQ(made.Init(false), CLibraryStore::OpenResult::Ok) << qPrintable(made.Message());
+    QTemporaryDir tree;
+    constexpr int kReports = 600;
+    const std::vector<QByteArray> reports = ManyReports(kReports);
+    for (int i = 0; i < kReports; ++i)
+        PutFile(tree.path() + QStringLiteral("/%1/joint %2.kjr").arg(i / 100).arg(i),
+                reports[size_t(i)]);
+    LibraryJob job;
+    job.database = url;
+    job.scan = true;
+    job.named = {{QStringLiteral("joints-nas"), tree.path()}};
+    bool restarted = false;
+    const LibraryJobResult cut = RunLibraryJob(job, nullptr, [&](int done, int) {
+        if (done == kReports / 2)
+            restarted = server.Restart();
+    });
+    ASSERT_TRUE(restarted);
+    EXPECT_TRUE(cut.summary.storeFailed);
+    EXPECT_TRUE(cut.summary.problems.join(QLatin1Char('\n')).contains(QLatin1String("lost")))
+        << qPrintable(cut.summary.problems.join(QLatin1Char('\n')));
+    const qsizetype before = cut.summary.added.size();
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, kReports);
+    EXPECT_TRUE(cut.summary.notFound.isEmpty() && cut.summary.missing.isEmpty());
+
+    const LibraryJobResult next = RunLibraryJob(job);
+    ASSERT_EQ(next.outcome, LibraryJobResult::Done) << qPrintable(next.message);
+    EXPECT_FALSE(next.summary.storeFailed)
+        << qPrintable(next.summary.problems.join(QLatin1Char('\n')));
+    EXPECT_EQ(next.summary.added.size() + before, kReports);
+    EXPECT_EQ(next.summary.unchanged, before);
+    CLibraryStore reader(url);
+    ASSERT_EQ(reader.Open(CLibraryStore::Mode::Read), CLibraryStore::OpenResult::Ok);
+    reader.SetDeskRoots(DeskRootsOf(*reader.Roots(), job.named, 5000));
+    EXPECT_EQ(reader.Joints(JointFilter())->size(), size_t(kReports));
+}
+
 // Reviews from two desks at once: a change made on a review that another
 // desk changed meanwhile is refused and names what is there now; the
 // history keeps every change, from what to what, and nothing in it can be
 // updated or deleted, not even by SQL of one's own; a joint's review
 // outlives its files leaving the index and comes back with them, and says
 // when the present copy is not the one reviewed.
-TEST(LibraryStore, ReviewsAreAddedOnlyOnTheLatestAndKeptForEver) {
+TEST_P(LibraryStores, ReviewsAreAddedOnlyOnTheLatestAndKeptForEver) {
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/library.sqlite");
+    const TestLibrary lib(GetParam(), dir.path() + QStringLiteral("/library.sqlite"));
+    ASSERT_TRUE(lib.Ready()) << qPrintable(lib.Error());
+    const QString path = lib.database;
     CLibraryStore writer(path);
-    ASSERT_EQ(writer.Open(CLibraryStore::Mode::Write), CLibraryStore::OpenResult::Ok);
+    ASSERT_EQ(writer.Open(CLibraryStore::Mode::Write), CLibraryStore::OpenResult::Ok)
+        << qPrintable(writer.Message());
+    CScanLock lock(writer);
+    if (writer.IsServer()) {
+        ASSERT_EQ(lock.Take(QStringLiteral("test"), 0), CScanLock::Taken);
+    }
     LibraryRoot root;
     root.key = root.source = QStringLiteral("/r");
     root.id = writer.PutRoot(root);
@@ -413,7 +780,8 @@ TEST(LibraryStore, ReviewsAreAddedOnlyOnTheLatestAndKeptForEver) {
     JointFields fields = Joint(4, QStringLiteral("J-1"));
     fields.verdict = QStringLiteral("fail");
     const qint64 v1 = writer.PutVersion(QByteArray(32, 'a'), 10, fields);
-    ASSERT_TRUE(writer.PutFile(root.id, "a.kjr", QStringLiteral("a.kjr"), 10, 5, v1, QString()));
+    ASSERT_TRUE(writer.PutFile(root.id, "a.kjr", FileKey("a.kjr", RootKind::Path),
+                               QStringLiteral("a.kjr"), 10, 5, v1, QString()));
 
     CLibraryStore deskA(path), deskB(path);
     ASSERT_EQ(deskA.Open(CLibraryStore::Mode::Review), CLibraryStore::OpenResult::Ok)
@@ -454,7 +822,8 @@ TEST(LibraryStore, ReviewsAreAddedOnlyOnTheLatestAndKeptForEver) {
     // copy: the review is of the one before.
     fields.notes = QStringLiteral("appended");
     const qint64 v2 = writer.PutVersion(QByteArray(32, 'b'), 11, fields);
-    ASSERT_TRUE(writer.PutFile(root.id, "b.kjr", QStringLiteral("b.kjr"), 11, 5, v2, QString()));
+    ASSERT_TRUE(writer.PutFile(root.id, "b.kjr", FileKey("b.kjr", RootKind::Path),
+                               QStringLiteral("b.kjr"), 11, 5, v2, QString()));
     CLibraryStore reader(path);
     ASSERT_EQ(reader.Open(CLibraryStore::Mode::Read), CLibraryStore::OpenResult::Ok);
     auto rows = reader.Joints();
@@ -481,31 +850,29 @@ TEST(LibraryStore, ReviewsAreAddedOnlyOnTheLatestAndKeptForEver) {
     ASSERT_TRUE(writer.Tidy());
     EXPECT_TRUE(reader.Joints()->empty());
     const qint64 v3 = writer.PutVersion(QByteArray(32, 'b'), 11, fields);
-    ASSERT_TRUE(writer.PutFile(root.id, "c.kjr", QStringLiteral("c.kjr"), 11, 5, v3, QString()));
+    ASSERT_TRUE(writer.PutFile(root.id, "c.kjr", FileKey("c.kjr", RootKind::Path),
+                               QStringLiteral("c.kjr"), 11, 5, v3, QString()));
     rows = reader.Joints();
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_EQ((*rows)[0].review.revision, 2);
 
     // The history, and nothing but additions to it, through SQL of our own.
     {
-        QSqlDatabase raw =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("h"));
-        raw.setDatabaseName(ReviewsDatabase(path));
-        ASSERT_TRUE(raw.open());
-        QSqlQuery q(raw);
-        EXPECT_FALSE(q.exec(QStringLiteral("UPDATE review_history SET to_state = 'accepted'")));
+        const QString table = CSqlDialect::ReviewsSchema() + QStringLiteral(".review_history");
+        QSqlQuery q(deskA.Connection());
+        EXPECT_FALSE(q.exec(QStringLiteral("UPDATE %1 SET to_state = 'accepted'").arg(table)));
         EXPECT_TRUE(q.lastError().text().contains(QStringLiteral("only ever added to")))
             << qPrintable(q.lastError().text());
-        EXPECT_FALSE(q.exec(QStringLiteral("DELETE FROM review_history")));
-        EXPECT_FALSE(q.exec(QStringLiteral(
-            "INSERT INTO review_history(machine_id, date_time, joint_number, revision, "
-            "changed_at, reviewer, os_user, host, from_state, to_state, comment, sha256, verdict, "
-            "procedure_hash) SELECT machine_id, date_time, joint_number, revision, changed_at, "
-            "reviewer, os_user, host, from_state, 'accepted', comment, sha256, verdict, "
-            "procedure_hash FROM review_history WHERE revision = 2")));
+        EXPECT_FALSE(q.exec(QStringLiteral("DELETE FROM %1").arg(table)));
+        EXPECT_FALSE(q.exec(
+            QStringLiteral("INSERT INTO %1(machine_id, date_time, joint_number, revision, "
+                           "changed_at, reviewer, os_user, host, from_state, to_state, comment, "
+                           "sha256, verdict, procedure_hash) SELECT machine_id, date_time, "
+                           "joint_number, revision, changed_at, reviewer, os_user, host, "
+                           "from_state, 'accepted', comment, sha256, verdict, procedure_hash FROM "
+                           "%1 WHERE revision = 2")
+                .arg(table)));
         q.finish();
-        raw.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("h"));
     EXPECT_EQ(reader.ReviewHistory()->size(), 2u);
 }
